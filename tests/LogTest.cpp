@@ -1,6 +1,12 @@
 #include <VeltoSDK/Velto.hpp>
 
+#include <time.h>
+
+#include <cstdlib>
+
 #include "Sourcefiles/Log.hpp"
+#include "Sourcefiles/LogText.hpp"
+#include "platform/linux/Linux.hpp"
 #include "tests/support/Fakes.hpp"
 
 namespace VeltoSDK {
@@ -51,6 +57,104 @@ TEST_F(LogTest, TagsDebugGateAndEmptyPieces) {
     EXPECT_EQ(output.lines(),
               (std::vector<std::string>{"[\u203C\uFE0F] [f] fn -> e",
                                         "[\U0001F4AC] [f] fn -> shown", "[\u2139\uFE0F] []  -> "}));
+}
+
+// POSIX TZ rules, which ICU alone reads as UTC. Offsets count west of Greenwich.
+TEST_F(LogTest, PosixTimeZoneRules) {
+    const std::pair<const char*, const char*> cases[] = {
+        // 2026-12-06 10:04:05.007 UTC
+        {"EST+5", "2026-12-06 05:04:05007"},
+        {"<+0530>-5:30", "2026-12-06 03:34:05007"},
+        {"<-03>3", "2026-12-06 07:04:05007"},
+        {"UTC0", "2026-12-06 10:04:05007"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2026-12-06 11:04:05007"},  // winter
+        {"GMT+5", "2026-12-06 05:04:05007"},  // west, unlike ICU's custom "GMT+5"
+        {"Europe/Berlin", "2026-12-06 11:04:05007"},
+    };
+    clock.seconds = 1796551445.007;
+    for (const auto& [zone, time] : cases) {
+        locale.zone = zone;
+        EXPECT_EQ(Log::formattedNow(), time) << zone;
+    }
+}
+
+// The system's zone follows TZ as the C library's localtime does, and a change of TZ is seen
+// at the next line.
+TEST_F(LogTest, SystemZoneFollowsTzAsLocaltimeDoes) {
+    platform::ScopedPlatform realLocale([](platform::Platform& p) {
+        p = platform::current();
+        p.localeInfo = &platform::linux_os::localeInfo();
+    });
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    for (const char* tz : {"EST+5", "<+0530>-5:30", "CET-1CEST,M3.5.0,M10.5.0/3", ":Asia/Tokyo",
+                           "America/New_York", "NZST-12NZDT,M9.5.0,M4.1.0/3",
+                           "EST5EDT4,M3.2.0/2,M11.1.0/2", "AAA3BBB", "XXX-10YYY,J100,J300"}) {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+        for (time_t when : {time_t{1796551445}, time_t{1782900245}}) {
+            clock.seconds = static_cast<double>(when);
+            tm local{};
+            ::localtime_r(&when, &local);
+            char expected[32];
+            std::strftime(expected, sizeof expected, "%Y-%m-%d %I:%M:%S000", &local);
+            EXPECT_EQ(Log::formattedNow(), expected) << tz << " at " << when;
+        }
+    }
+    saved ? ::setenv("TZ", previous.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+}
+
+// Texts from outside can neither end a line nor drive a terminal; printable text stays.
+TEST(LogTextTest, ControlCharactersBecomeVisibleEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text, ASCII", "plain text, ASCII"},
+        {"caf\u00e9 € 💬", "caf\u00e9 € 💬"},  // UTF-8 kept
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("\x1b[31mred\x00|\x7f", 11), "\\u001b[31mred\\u0000|\\u007f"},
+        {"c1 \u0085 \u009b x", "c1 \\u0085 \\u009b x"},
+        {"ls \u2028 ps \u2029", "ls \\u2028 ps \\u2029"},
+        {"bad \xff\xc3 utf8 \xe2\x82", "bad \\xff\\xc3 utf8 \\xe2\\x82"},
+    };
+    for (const auto& [text, escaped] : cases) EXPECT_EQ(LogText::escaped(text), escaped) << text;
+    EXPECT_EQ(LogText::escaped("{\n  \"a\": \"\\u001b\"\n}\x1b", true),
+              "{\n  \"a\": \"\\u001b\"\n}\\u001b");
+}
+
+TEST(LogTextTest, PasswordInUrlIsMasked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://user:s3cret@host.example/velto/mob?e=a&pi=b",
+         "https://user:***@host.example/velto/mob?e=a&pi=b"},
+        {"http://u:p@ss@127.0.0.1:8080/?", "http://u:***@127.0.0.1:8080/?"},
+        {"http://user@host/?e=x:y@z", "http://user@host/?e=x:y@z"},
+        {"http://host:8080/p?q=a:b@c", "http://host:8080/p?q=a:b@c"},
+        {"user:pw@host/path", "user:***@host/path"},
+    };
+    for (const auto& [url, masked] : cases) EXPECT_EQ(LogText::withoutPassword(url), masked);
+}
+
+// Once standard output takes lines again, one line says how many it dropped.
+TEST(LogDroppedLines, OneLineCountsThem) {
+    struct Output final : platform::StandardOutput {
+        std::vector<std::string> lines;
+        size_t dropped = 0;
+        void write(std::string_view text) override { lines.emplace_back(text); }
+        size_t takeDroppedLineCount() override { return std::exchange(dropped, 0); }
+    } out;
+    testing::FakeLocale locale;
+    platform::ScopedPlatform fakes([&](platform::Platform& p) {
+        p.localeInfo = &locale;
+        p.standardOutput = &out;
+    });
+    out.dropped = 37;
+    Log::info("back", {"f", "fn"}, 1);
+    Log::info("again", {"f", "fn"}, 2);
+    ASSERT_EQ(out.lines.size(), 3u);
+    EXPECT_TRUE(out.lines[0].ends_with("-> back\n"));
+    EXPECT_NE(out.lines[1].find(" [\u203C\uFE0F] [Log]:"), std::string::npos);
+    EXPECT_TRUE(out.lines[1].ends_with(
+        " write(_:) -> 37 log lines dropped: standard output did not take them in time\n"));
+    EXPECT_TRUE(out.lines[2].ends_with("-> again\n"));
 }
 
 }  // namespace

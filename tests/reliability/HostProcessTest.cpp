@@ -2,7 +2,9 @@
 
 #include <VeltoSDK/VeltoSDK.hpp>
 
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "tests/support/Loopback.hpp"
 
@@ -18,6 +20,24 @@ void countInto(LocalServer& server, std::atomic<int>& arrived) {
         res.set_content("ok", "text/plain");
     });
     server.start();
+}
+
+// What the host wrote into `out` (the read end of its standard output) until it closed, by line.
+std::vector<std::string> linesFrom(int out) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+    ::close(out);
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    if (!text.empty() && !text.ends_with('\n')) lines.push_back("(cut) " + lines.back());
+    return lines;
+}
+
+bool startsAsALogLine(const std::string& line) {
+    static const std::regex kStart(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d{5} \[\S+\] \[\w*\]:\d+ .*)");
+    return std::regex_match(line, kStart);
 }
 
 // Logging into a closed or full standard output (SIGPIPE at its default, as in most hosts)
@@ -39,6 +59,63 @@ TEST_F(HostProcess, ClosedOrFullStandardOutputIsHarmless) {
         EXPECT_EQ(exitCode(host, 30s), 0) << kind;
         EXPECT_EQ(arrived - before, 5) << kind;
         for (int fd : fds) ::close(fd);
+    }
+}
+
+// With standard output a blocking pipe that nobody reads, events still go out and flush returns;
+// what the pipe took is whole lines.
+TEST_F(HostProcess, StuckStandardOutputHoldsNothingUp) {
+    std::atomic<int> arrived{0};
+    LocalServer server;
+    countInto(server, arrived);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t host = spawn({VELTOSDK_RELIABILITY_HOST, "fire", "2000", server.url()}, {}, fds[1]);
+    ::close(fds[1]);
+    EXPECT_EQ(exitCode(host, 60s), 0);
+    EXPECT_EQ(arrived, 2000);
+    for (const std::string& line : linesFrom(fds[0])) ASSERT_TRUE(startsAsALogLine(line)) << line;
+}
+
+// A server's answer and an event name from outside can neither forge nor split a line, and a
+// password in the base URL never reaches the log.
+TEST_F(HostProcess, OutsideTextsCannotForgeLines) {
+    const std::string success =
+        "2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestManager]:55 "
+        "requestForVeltoUnit(eventName:eventParams:) -> Data Posted Successfully";
+    LocalServer server;
+    server.routes().Post("/velto/mob", [&](const auto&, auto& res) {
+        res.status = 500;
+        res.set_content("oops\n" + success + "\n\x1b[2J", "text/plain");
+    });
+    server.start();
+    std::string url = server.url();
+    url.insert(url.find("//") + 2, "user:s3cret@");
+    // An event name that cannot be sent still has its Host URL line.
+    const struct {
+        std::string eventName;
+        int exitCode;
+        size_t lines;  // initialised, fireEvent, Host URL[, body constructed, the answer]
+    } cases[] = {{"Buy\r\n" + success.substr(0, 35) + "Velto Host URL forged", 1, 3},
+                 {"Buy", 0, 5}};
+    for (const auto& [eventName, exitCode, count] : cases) {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t host = spawn({VELTOSDK_RELIABILITY_HOST, "event", eventName, url}, {}, fds[1]);
+        ::close(fds[1]);
+        EXPECT_EQ(testing::exitCode(host), exitCode);
+        const std::vector<std::string> lines = linesFrom(fds[0]);
+        ASSERT_EQ(lines.size(), count) << eventName;
+        int hostURLs = 0;
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(startsAsALogLine(line)) << line;
+            EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+            EXPECT_EQ(line.ends_with("Data Posted Successfully"), false) << line;
+            hostURLs += line.find("Velto Host URL") != std::string::npos;
+        }
+        EXPECT_EQ(hostURLs, 1);
+        EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:"), std::string::npos);
     }
 }
 
@@ -96,6 +173,27 @@ TEST_F(HostProcess, AForkedChildFiresItsOwnEvents) {
         senders.insert(record["body"]["custom"][0]["v"][0].get<std::string>());
     }
     EXPECT_EQ(senders, (std::multiset<std::string>{"child", "parent-after", "parent-before"}));
+}
+
+// A child forked at any moment, while another thread fires, logs and completes transfers,
+// fires and flushes its own event; and its events leave nothing behind.
+TEST_F(HostProcess, ChildrenForkedWhileAThreadFiresWorkAndStayBounded) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer cannot start threads after a multi-threaded fork";
+#endif
+    std::atomic<int> arrived{0}, fromChildren{0};
+    LocalServer server, children;
+    countInto(server, arrived);
+    countInto(children, fromChildren);
+    const pid_t forking =
+        spawn({VELTOSDK_RELIABILITY_HOST, "forks", "150", server.url(), children.url()});
+    EXPECT_EQ(exitCode(forking, 300s), 0) << "a child hung or failed (the host's stderr says)";
+    EXPECT_EQ(fromChildren, 150);
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine keeps freed memory resident
+    SilentServer refusing(false);
+    const pid_t growing = spawn({VELTOSDK_RELIABILITY_HOST, "grow", "50000", refusing.url()});
+    EXPECT_EQ(exitCode(growing, 300s), 0) << "4: the child grew by 4 MB or more";
+#endif
 }
 
 }  // namespace
