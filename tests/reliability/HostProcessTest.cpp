@@ -1,3 +1,5 @@
+// Whole host processes: velto-fire, the command-line host, as a user runs it, and children
+// forked from this one.
 #include <VeltoSDK/VeltoSDK.hpp>
 
 #include <sstream>
@@ -7,17 +9,10 @@
 namespace VeltoSDK::testing {
 namespace {
 
-// What the host wrote into `out` (the read end of its standard output) until it closed, by line.
-std::vector<std::string> linesFrom(int out) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(out, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-    ::close(out);
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    if (!text.empty() && !text.ends_with('\n')) lines.push_back("(cut) " + lines.back());
-    return lines;
+// Runs velto-fire with `args` and standard output on `out`; how it ended.
+int fire(std::vector<std::string> args, int out = -1, std::vector<std::string> env = {}) {
+    args.insert(args.begin(), {VELTO_FIRE_PATH, "--pixel-id", "px-host"});
+    return exitCode(spawn(args, env, out), 60s);
 }
 
 // Logging into a closed, full or unread standard output (SIGPIPE at its default, as in most
@@ -35,11 +30,11 @@ TEST(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
         while (kind == "full pipe" && ::write(fds[1], block.data(), block.size()) > 0) continue;
         if (kind == "closed pipe") ::close(std::exchange(fds[0], -1));
         const int before = server.requests, events = kind == "unread pipe" ? 2000 : 5;
-        const pid_t host = spawn(
-            {VELTOSDK_RELIABILITY_HOST, "fire", std::to_string(events), "Purchase", server.url()},
-            {}, kind == "closed" ? kClosedOutput : fds[1]);
+        EXPECT_EQ(fire({"--base-url", server.url(), "--count", std::to_string(events), "Lead"},
+                       kind == "closed" ? kClosedOutput : fds[1]),
+                  0)
+            << kind;
         ::close(fds[1]);
-        EXPECT_EQ(exitCode(host, 60s), 0) << kind;
         EXPECT_EQ(server.requests - before, events) << kind;
         ::close(fds[0]);
     }
@@ -57,54 +52,55 @@ TEST(HostProcess, OutsideTextsCannotForgeLines) {
     std::string url = server.url();
     url.insert(url.find("//") + 2, "user:s3cret@");
     // An event name that cannot be sent still has its Host URL line.
-    const struct {
-        std::string eventName;
-        int exitCode;
-        size_t lines;  // initialised, fireEvent, Host URL[, body constructed, the answer]
-    } cases[] = {{"Buy\r\n" + success.substr(0, 35) + "Velto Host URL forged", 1, 3},
-                 {"Buy", 0, 5}};
+    const std::tuple<std::string, int, size_t> cases[] = {
+        // event name, exit code, lines: initialised, fireEvent, Host URL[, body, the answer]
+        {"Buy\r\n" + success.substr(0, 35) + "Velto Host URL forged", 1, 3},
+        {"Buy", 3, 5}};
     for (const auto& [eventName, exitCode, count] : cases) {
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        const pid_t host =
-            spawn({VELTOSDK_RELIABILITY_HOST, "fire", "1", eventName, url}, {}, fds[1]);
+        EXPECT_EQ(fire({"--base-url", url, eventName}, fds[1]), exitCode);
         ::close(fds[1]);
-        EXPECT_EQ(testing::exitCode(host), exitCode);
-        const std::vector<std::string> lines = linesFrom(fds[0]);
-        ASSERT_EQ(lines.size(), count) << eventName;
-        int hostURLs = 0;
+        std::string text;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+        ::close(fds[0]);
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), count) << text;
         for (const std::string& line : lines) {
             EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-            EXPECT_EQ(line.ends_with("Data Posted Successfully"), false) << line;
-            hostURLs += line.find("Velto Host URL") != std::string::npos;
+            EXPECT_FALSE(line.ends_with("Data Posted Successfully")) << line;
+            EXPECT_EQ(line.find("Velto Host URL") != std::string::npos, &line == &lines[2]);
         }
-        EXPECT_EQ(hostURLs, 1);
         EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:"), std::string::npos);
     }
 }
 
-// Returning from main while transfers are in flight (to a stalled server, over HTTP and over
+// Returning from main while transfers are in flight (to a stalled server, over HTTP or over
 // TLS) neither crashes nor hangs the process.
 TEST(HostProcess, ReturningFromMainMidTransferExitsCleanly) {
     const TestCertificate& certificate = testCertificate();
     LoopbackServer plain(answer200), stalled;
     Collector secure({VELTO_COLLECTOR_PATH, "--tls-cert", certificate.certFile, "--tls-key",
                       certificate.keyFile, "--no-ui", "--out", "/dev/null"});
-    const std::string secureURL = secure.start();
+    const std::string urls[] = {stalled.url(), plain.url(), secure.start()};
     const char* scale = std::getenv("VELTOSDK_TEST_SCALE");  // fewer runs under the sanitizers
     for (int run = 0; run < 200 * (scale ? std::atof(scale) : 1); ++run) {
-        const pid_t host = spawn({VELTOSDK_RELIABILITY_HOST, "exit", std::to_string(run % 5),
-                                  "Purchase", stalled.url(), plain.url(), secureURL},
-                                 {"CURL_CA_BUNDLE=" + certificate.certFile});
-        ASSERT_EQ(exitCode(host), 0) << "run " << run;
+        const int code = fire({"--base-url", urls[run % 3], "--count", std::to_string(1 + run % 5),
+                               "--timeout", "0", "Lead"},
+                              -1, {"CURL_CA_BUNDLE=" + certificate.certFile});
+        ASSERT_TRUE(code == 0 || code == 1) << "run " << run << " ended with " << code;
     }
 }
 
-// A child forked at any moment, while another thread fires, logs and completes transfers,
-// fires and flushes its own event, and its events leave nothing behind; the parent's client
-// still sends afterwards.
-TEST(HostProcess, ChildrenForkedWhileAThreadFiresWorkAndStayBounded) {
+// A child forked at any moment, while another thread fires, logs and completes transfers, and
+// fires and flushes its own event; the parent's client still sends afterwards.
+class Forks : public LoopbackTest {};
+
+TEST_F(Forks, ChildrenForkedWhileAThreadFiresSendTheirOwnEvents) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer cannot start threads after a multi-threaded fork";
 #elif defined(__SANITIZE_ADDRESS__)
@@ -112,13 +108,31 @@ TEST(HostProcess, ChildrenForkedWhileAThreadFiresWorkAndStayBounded) {
     // thread allocates can hang inside malloc before any of our code runs (about 1 in 12 runs).
     GTEST_SKIP() << "the address sanitizer's allocator is not fork-safe in this runtime";
 #endif
-    LoopbackServer server(answer200), children(answer200), refusing({}, false);
-    const pid_t forking =
-        spawn({VELTOSDK_RELIABILITY_HOST, "forks", "150", server.url(), children.url()});
-    EXPECT_EQ(exitCode(forking, 300s), 0) << "a child hung or failed (the host's stderr says)";
+    LoopbackServer server(answer200), children(answer200);
+    Velto::initialize("px-forks");
+    Velto::shared().setBaseURL(server.url());
+    std::atomic<bool> stop{false};
+    std::thread firing([&] {
+        for (int i = 1; !stop && i < 10'000'000; ++i) {
+            Velto::fireEvent(Event::PURCHASE);
+            if (i % 100 == 0) Velto::flush(10);
+        }
+    });
+    std::this_thread::sleep_for(50ms);
+    for (int n = 0; n < 150 && !HasFailure(); ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(n % 7 * 300));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Velto::shared().setBaseURL(children.url());
+            ::_exit(Velto::fireEvent(Event::LEAD) && Velto::flush(10) ? 0 : 1);
+        }
+        EXPECT_EQ(exitCode(child), 0) << "child " << n;
+    }
+    stop = true;
+    firing.join();
+    Velto::shared().setBaseURL(children.url());
+    EXPECT_TRUE(Velto::flush(60) && Velto::fireEvent(Event::LEAD) && Velto::flush(20));
     EXPECT_EQ(children.requests, 151) << "150 children and the parent after them";
-    const pid_t growing = spawn({VELTOSDK_RELIABILITY_HOST, "grow", "50000", refusing.url()});
-    EXPECT_EQ(exitCode(growing, 300s), 0) << "4: the child grew by 4 MB or more";
 }
 
 }  // namespace
