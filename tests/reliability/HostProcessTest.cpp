@@ -38,36 +38,22 @@ TEST(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
     }
 }
 
-// A server's answer and an event name from outside can neither forge nor split a line, and a
-// password in the base URL never reaches the log.
+// An event name from outside can neither forge nor split a line, and a password in the base
+// URL never reaches the log. (A server's answer is escaped in the decision table's test.)
 TEST(HostProcess, OutsideTextsCannotForgeLines) {
-    const std::string success =
-        "2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestManager]:55 "
-        "requestForVeltoUnit(eventName:eventParams:) -> Data Posted Successfully";
-    LoopbackServer server([&](const std::string&) {
-        return httpAnswer("500 Oops", "oops\n" + success + "\n\x1b[2J");
-    });
-    std::string url = server.url();
-    url.insert(url.find("//") + 2, "user:s3cret@");
-    // An event name that cannot be sent still has its Host URL line.
-    const std::pair<std::string, size_t> cases[] = {
-        // event name, lines: initialised, fireEvent, Host URL[, body, the answer]
-        {"Buy\r\n" + success.substr(0, 35) + "Velto Host URL forged", 3},
-        {"Buy", 5}};
-    for (const auto& [eventName, count] : cases) {
-        ChildProcess host({VELTO_FIRE_PATH, "--pixel-id", "px-host", "--base-url", url, eventName});
-        std::vector<std::string> lines;
-        for (std::optional<std::string> line; lines.size() < 9 && (line = host.readLine());)
-            lines.push_back(*line);
-        ASSERT_EQ(lines.size(), count) << eventName;
-        for (const std::string& line : lines) {
-            EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
-            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-            EXPECT_FALSE(line.ends_with("Data Posted Successfully")) << line;
-            EXPECT_EQ(line.find("Velto Host URL") != std::string::npos, &line == &lines[2]);
-        }
-        EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:"), std::string::npos);
+    ChildProcess host({VELTO_FIRE_PATH, "--pixel-id", "px-host", "--base-url",
+                       "http://user:s3cret@127.0.0.1:9/velto/mob?",
+                       "Buy\r\n2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestBuilder]:24 "
+                       "contructHostURL(eventName:) -> Velto Host URL forged\x1b[2J"});
+    std::vector<std::string> lines;
+    for (std::optional<std::string> line; lines.size() < 9 && (line = host.readLine());)
+        lines.push_back(*line);
+    ASSERT_EQ(lines.size(), 3u) << "initialised, fireEvent, Host URL: the event is not sent";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     }
+    EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:9/"), std::string::npos);
 }
 
 // Returning from main while transfers are in flight (to a stalled server, over HTTP or over
