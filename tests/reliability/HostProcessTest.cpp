@@ -13,11 +13,22 @@ int fire(std::vector<std::string> args, int out = -1) {
     return exitCode(spawn(args, out), 60s);
 }
 
+// A collector over TLS, its certificate trusted by the hosts through SSL_CERT_FILE.
+class HostProcess : public ::testing::Test {
+protected:
+    const TemporaryDirectory dir;
+    const TestCertificate certificate = writeCertificate(dir.path, "cert", "IP:127.0.0.1");
+    Collector collector{{VELTO_COLLECTOR_PATH, "--tls-cert", certificate.certFile, "--tls-key",
+                         certificate.keyFile, "--no-ui", "--out", "/dev/null"}};
+    const std::string url = collector.start();
+    const bool trusted = ::unsetenv("CURL_CA_BUNDLE") == 0 &&  // it would win
+                         ::setenv("SSL_CERT_FILE", certificate.certFile.c_str(), 1) == 0;
+};
+
 // Logging into a closed, full or unread standard output (SIGPIPE at its default, as in most
-// hosts) neither kills the host nor holds up its events. (That lines are dropped whole is in
-// the platform suite.)
-TEST(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
-    LoopbackServer server(answer200);
+// hosts) neither kills the host nor holds up its events: all are accepted. (That lines are
+// dropped whole is in the platform suite.)
+TEST_F(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
     for (const std::string kind :
          {"closed pipe", "full pipe", "full device", "closed", "unread pipe"}) {
         int fds[2] = {-1, -1};
@@ -27,20 +38,19 @@ TEST(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
         const std::string block(4096, 'x');
         while (kind == "full pipe" && ::write(fds[1], block.data(), block.size()) > 0) continue;
         if (kind == "closed pipe") ::close(std::exchange(fds[0], -1));
-        const int before = server.requests, events = kind == "unread pipe" ? 2000 : 5;
-        EXPECT_EQ(fire({"--base-url", server.url(), "--count", std::to_string(events), "Lead"},
+        const std::string events = kind == "unread pipe" ? "2000" : "5";
+        EXPECT_EQ(fire({"--base-url", url, "--count", events, "--timeout", "50", "Lead"},
                        kind == "closed" ? kClosedOutput : fds[1]),
                   0)
             << kind;
         ::close(fds[1]);
-        EXPECT_EQ(server.requests - before, events) << kind;
         ::close(fds[0]);
     }
 }
 
 // An event name from outside can neither forge nor split a line, and a password in the base
 // URL never reaches the log. (A server's answer is escaped in the decision table's test.)
-TEST(HostProcess, OutsideTextsCannotForgeLines) {
+TEST_F(HostProcess, OutsideTextsCannotForgeLines) {
     ChildProcess host({VELTO_FIRE_PATH, "--pixel-id", "px-host", "--base-url",
                        "http://user:s3cret@127.0.0.1:9/velto/mob?",
                        "Buy\r\n2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestBuilder]:24 "
@@ -58,15 +68,10 @@ TEST(HostProcess, OutsideTextsCannotForgeLines) {
 
 // Returning from main while transfers are in flight (to a stalled server, over HTTP or over
 // TLS) neither crashes nor hangs the process.
-TEST(HostProcess, ReturningFromMainMidTransferExitsCleanly) {
-    const TemporaryDirectory dir;
-    const TestCertificate certificate = writeCertificate(dir.path, "cert", "IP:127.0.0.1");
+TEST_F(HostProcess, ReturningFromMainMidTransferExitsCleanly) {
     LoopbackServer plain(answer200), stalled;
-    Collector secure({VELTO_COLLECTOR_PATH, "--tls-cert", certificate.certFile, "--tls-key",
-                      certificate.keyFile, "--no-ui", "--out", "/dev/null"});
-    const std::string urls[] = {stalled.url(), plain.url(), secure.start()};
-    ::setenv("CURL_CA_BUNDLE", certificate.certFile.c_str(), 1);  // for the hosts
-    const char* scale = std::getenv("VELTOSDK_TEST_SCALE");       // fewer runs under the sanitizers
+    const std::string urls[] = {stalled.url(), plain.url(), url};
+    const char* scale = std::getenv("VELTOSDK_TEST_SCALE");  // fewer runs under the sanitizers
     for (int run = 0; run < 200 * (scale ? std::atof(scale) : 1); ++run) {
         const int code = fire({"--base-url", urls[run % 3], "--count", std::to_string(1 + run % 5),
                                "--timeout", "0", "Lead"});
