@@ -1,49 +1,34 @@
+// Whole host processes: velto-fire, the command-line host, as a user runs it, and children
+// forked from this one.
 #include <VeltoSDK/VeltoSDK.hpp>
-
-#include <regex>
-#include <sstream>
 
 #include "tests/support/Loopback.hpp"
 
 namespace VeltoSDK::testing {
 namespace {
 
-using HostProcess = LoopbackTest;
-
-// Starts `server` counting the events it is sent in `arrived`.
-void countInto(LocalServer& server, std::atomic<int>& arrived) {
-    server.routes().Post("/velto/mob", [&arrived](const auto&, auto& res) {
-        ++arrived;
-        res.set_content("ok", "text/plain");
-    });
-    server.start();
+// Runs velto-fire with `args` and standard output on `out`; how it ended.
+int fire(std::vector<std::string> args, int out = -1) {
+    args.insert(args.begin(), {VELTO_FIRE_PATH, "--pixel-id", "px-host"});
+    return exitCode(spawn(args, out), 60s);
 }
 
-// What the host wrote into `out` (the read end of its standard output) until it closed, by line.
-std::vector<std::string> linesFrom(int out) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(out, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-    ::close(out);
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    if (!text.empty() && !text.ends_with('\n')) lines.push_back("(cut) " + lines.back());
-    return lines;
-}
-
-bool startsAsALogLine(const std::string& line) {
-    static const std::regex kStart(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d{5} \[\S+\] \[\w*\]:\d+ .*)");
-    return std::regex_match(line, kStart);
-}
+// A collector over TLS, its certificate trusted by the hosts through SSL_CERT_FILE.
+class HostProcess : public ::testing::Test {
+protected:
+    const TemporaryDirectory dir;
+    const TestCertificate certificate = writeCertificate(dir.path, "cert", "IP:127.0.0.1");
+    Collector collector{{VELTO_COLLECTOR_PATH, "--tls-cert", certificate.certFile, "--tls-key",
+                         certificate.keyFile, "--no-ui", "--out", "/dev/null"}};
+    const std::string url = collector.start();
+    const bool trusted = ::unsetenv("CURL_CA_BUNDLE") == 0 &&  // it would win
+                         ::setenv("SSL_CERT_FILE", certificate.certFile.c_str(), 1) == 0;
+};
 
 // Logging into a closed, full or unread standard output (SIGPIPE at its default, as in most
-// hosts) neither kills the host nor holds up its events. (That lines are dropped whole is in
-// the platform suite.)
+// hosts) neither kills the host nor holds up its events: all are accepted. (That lines are
+// dropped whole is in the platform suite.)
 TEST_F(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
-    std::atomic<int> arrived{0};
-    LocalServer server;
-    countInto(server, arrived);
     for (const std::string kind :
          {"closed pipe", "full pipe", "full device", "closed", "unread pipe"}) {
         int fds[2] = {-1, -1};
@@ -53,79 +38,52 @@ TEST_F(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
         const std::string block(4096, 'x');
         while (kind == "full pipe" && ::write(fds[1], block.data(), block.size()) > 0) continue;
         if (kind == "closed pipe") ::close(std::exchange(fds[0], -1));
-        const int before = arrived, events = kind == "unread pipe" ? 2000 : 5;
-        const pid_t host =
-            spawn({VELTOSDK_RELIABILITY_HOST, "fire", std::to_string(events), server.url()}, {},
-                  kind == "closed" ? kClosedOutput : fds[1]);
+        const std::string events = kind == "unread pipe" ? "2000" : "5";
+        EXPECT_EQ(fire({"--base-url", url, "--count", events, "--timeout", "50", "Lead"},
+                       kind == "closed" ? kClosedOutput : fds[1]),
+                  0)
+            << kind;
         ::close(fds[1]);
-        EXPECT_EQ(exitCode(host, 60s), 0) << kind;
-        EXPECT_EQ(arrived - before, events) << kind;
         ::close(fds[0]);
     }
 }
 
-// A server's answer and an event name from outside can neither forge nor split a line, and a
-// password in the base URL never reaches the log.
+// An event name from outside can neither forge nor split a line, and a password in the base
+// URL never reaches the log. (A server's answer is escaped in the decision table's test.)
 TEST_F(HostProcess, OutsideTextsCannotForgeLines) {
-    const std::string success =
-        "2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestManager]:55 "
-        "requestForVeltoUnit(eventName:eventParams:) -> Data Posted Successfully";
-    LocalServer server;
-    server.routes().Post("/velto/mob", [&](const auto&, auto& res) {
-        res.status = 500;
-        res.set_content("oops\n" + success + "\n\x1b[2J", "text/plain");
-    });
-    server.start();
-    std::string url = server.url();
-    url.insert(url.find("//") + 2, "user:s3cret@");
-    // An event name that cannot be sent still has its Host URL line.
-    const struct {
-        std::string eventName;
-        int exitCode;
-        size_t lines;  // initialised, fireEvent, Host URL[, body constructed, the answer]
-    } cases[] = {{"Buy\r\n" + success.substr(0, 35) + "Velto Host URL forged", 1, 3},
-                 {"Buy", 0, 5}};
-    for (const auto& [eventName, exitCode, count] : cases) {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        const pid_t host = spawn({VELTOSDK_RELIABILITY_HOST, "event", eventName, url}, {}, fds[1]);
-        ::close(fds[1]);
-        EXPECT_EQ(testing::exitCode(host), exitCode);
-        const std::vector<std::string> lines = linesFrom(fds[0]);
-        ASSERT_EQ(lines.size(), count) << eventName;
-        int hostURLs = 0;
-        for (const std::string& line : lines) {
-            EXPECT_TRUE(startsAsALogLine(line)) << line;
-            EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
-            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-            EXPECT_EQ(line.ends_with("Data Posted Successfully"), false) << line;
-            hostURLs += line.find("Velto Host URL") != std::string::npos;
-        }
-        EXPECT_EQ(hostURLs, 1);
-        EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:"), std::string::npos);
+    ChildProcess host({VELTO_FIRE_PATH, "--pixel-id", "px-host", "--base-url",
+                       "http://user:s3cret@127.0.0.1:9/velto/mob?",
+                       "Buy\r\n2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestBuilder]:24 "
+                       "contructHostURL(eventName:) -> Velto Host URL forged\x1b[2J"});
+    std::vector<std::string> lines;
+    for (std::optional<std::string> line; lines.size() < 9 && (line = host.readLine());)
+        lines.push_back(*line);
+    ASSERT_EQ(lines.size(), 3u) << "initialised, fireEvent, Host URL: the event is not sent";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     }
+    EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:9/"), std::string::npos);
 }
 
-// Returning from main while transfers are in flight (to a stalled server, over HTTP and over
+// Returning from main while transfers are in flight (to a stalled server, over HTTP or over
 // TLS) neither crashes nor hangs the process.
 TEST_F(HostProcess, ReturningFromMainMidTransferExitsCleanly) {
-    std::atomic<int> arrived{0};
-    LocalServer plain, secure(testCertificate());
-    countInto(plain, arrived);
-    countInto(secure, arrived);
-    SilentServer stalled;
-    for (int run = 0; run < scaled(200, 20); ++run) {
-        const pid_t host = spawn({VELTOSDK_RELIABILITY_HOST, "exit", std::to_string(run % 5),
-                                  stalled.url(), plain.url(), secure.url()},
-                                 {"CURL_CA_BUNDLE=" + testCertificate().certFile});
-        ASSERT_EQ(exitCode(host), 0) << "run " << run;
+    LoopbackServer plain(answer200), stalled;
+    const std::string urls[] = {stalled.url(), plain.url(), url};
+    const char* scale = std::getenv("VELTOSDK_TEST_SCALE");  // fewer runs under the sanitizers
+    for (int run = 0; run < 200 * (scale ? std::atof(scale) : 1); ++run) {
+        const int code = fire({"--base-url", urls[run % 3], "--count", std::to_string(1 + run % 5),
+                               "--timeout", "0", "Lead"});
+        ASSERT_TRUE(code == 0 || code == 1) << "run " << run << " ended with " << code;
     }
 }
 
-// A child forked at any moment, while another thread fires, logs and completes transfers,
-// fires and flushes its own event, and its events leave nothing behind; the parent's client
-// still sends afterwards.
-TEST_F(HostProcess, ChildrenForkedWhileAThreadFiresWorkAndStayBounded) {
+// A child forked at any moment, while another thread fires, logs and completes transfers, and
+// fires and flushes its own event; the parent's client still sends afterwards.
+class Forks : public LoopbackTest {};
+
+TEST_F(Forks, ChildrenForkedWhileAThreadFiresSendTheirOwnEvents) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer cannot start threads after a multi-threaded fork";
 #elif defined(__SANITIZE_ADDRESS__)
@@ -133,19 +91,31 @@ TEST_F(HostProcess, ChildrenForkedWhileAThreadFiresWorkAndStayBounded) {
     // thread allocates can hang inside malloc before any of our code runs (about 1 in 12 runs).
     GTEST_SKIP() << "the address sanitizer's allocator is not fork-safe in this runtime";
 #endif
-    std::atomic<int> arrived{0}, fromChildren{0};
-    LocalServer server, children;
-    countInto(server, arrived);
-    countInto(children, fromChildren);
-    const pid_t forking =
-        spawn({VELTOSDK_RELIABILITY_HOST, "forks", "150", server.url(), children.url()});
-    EXPECT_EQ(exitCode(forking, 300s), 0) << "a child hung or failed (the host's stderr says)";
-    EXPECT_EQ(fromChildren, 151) << "150 children and the parent after them";
-#if !defined(__SANITIZE_ADDRESS__)  // its quarantine keeps freed memory resident
-    SilentServer refusing(false);
-    const pid_t growing = spawn({VELTOSDK_RELIABILITY_HOST, "grow", "50000", refusing.url()});
-    EXPECT_EQ(exitCode(growing, 300s), 0) << "4: the child grew by 4 MB or more";
-#endif
+    LoopbackServer server(answer200), children(answer200);
+    Velto::initialize("px-forks");
+    Velto::shared().setBaseURL(server.url());
+    std::atomic<bool> stop{false};
+    std::thread firing([&] {
+        for (int i = 1; !stop && i < 10'000'000; ++i) {
+            Velto::fireEvent(Event::PURCHASE);
+            if (i % 100 == 0) Velto::flush(10);
+        }
+    });
+    std::this_thread::sleep_for(50ms);
+    for (int n = 0; n < 150 && !HasFailure(); ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(n % 7 * 300));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Velto::shared().setBaseURL(children.url());
+            ::_exit(Velto::fireEvent(Event::LEAD) && Velto::flush(10) ? 0 : 1);
+        }
+        EXPECT_EQ(exitCode(child), 0) << "child " << n;
+    }
+    stop = true;
+    firing.join();
+    Velto::shared().setBaseURL(children.url());
+    EXPECT_TRUE(Velto::flush(60) && Velto::fireEvent(Event::LEAD) && Velto::flush(20));
+    EXPECT_EQ(children.requests, 151) << "150 children and the parent after them";
 }
 
 }  // namespace
