@@ -43,8 +43,7 @@ TEST_F(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
                        kind == "closed" ? kClosedOutput : fds[1]),
                   0)
             << kind;
-        ::close(fds[1]);
-        ::close(fds[0]);
+        for (int fd : fds) ::close(fd);
     }
 }
 
@@ -59,10 +58,9 @@ TEST_F(HostProcess, OutsideTextsCannotForgeLines) {
     for (std::optional<std::string> line; lines.size() < 9 && (line = host.readLine());)
         lines.push_back(*line);
     ASSERT_EQ(lines.size(), 3u) << "initialised, fireEvent, Host URL: the event is not sent";
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
-        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-    }
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.find_first_of("\r\x1b") == line.npos && line.find("s3cret") == line.npos)
+            << line;
     EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:9/"), std::string::npos);
 }
 
