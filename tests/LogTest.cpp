@@ -143,8 +143,9 @@ TEST(LogLocaleTest, KnownCanonicalLocalesAreWhatIcuMakesOfThem) {
         EXPECT_FALSE(Log::isKnownCanonicalLocale(changed)) << changed;
 }
 
-// Texts from outside can neither end a line nor drive a terminal; printable text stays.
-TEST(LogTextTest, ControlCharactersBecomeVisibleEscapes) {
+// Texts from outside can neither end a line nor drive a terminal; printable text stays. A
+// password in a URL is masked.
+TEST(LogTextTest, ControlCharactersBecomeVisibleEscapesAndPasswordsAreMasked) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain text, ASCII", "plain text, ASCII"},
         {"caf\u00e9 € 💬", "caf\u00e9 € 💬"},  // UTF-8 kept
@@ -159,10 +160,7 @@ TEST(LogTextTest, ControlCharactersBecomeVisibleEscapes) {
     for (const auto& [text, escaped] : cases) EXPECT_EQ(LogText::escaped(text), escaped) << text;
     EXPECT_EQ(LogText::escaped("{\n  \"a\": \"\\u001b\"\n}\x1b", true),
               "{\n  \"a\": \"\\u001b\"\n}\\u001b");
-}
-
-TEST(LogTextTest, PasswordInUrlIsMasked) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, const char*> urls[] = {
         {"https://user:s3cret@host.example/velto/mob?e=a&pi=b",
          "https://user:***@host.example/velto/mob?e=a&pi=b"},
         {"http://u:p@ss@127.0.0.1:8080/?", "http://u:***@127.0.0.1:8080/?"},
@@ -170,7 +168,7 @@ TEST(LogTextTest, PasswordInUrlIsMasked) {
         {"http://host:8080/p?q=a:b@c", "http://host:8080/p?q=a:b@c"},
         {"user:pw@host/path", "user:***@host/path"},
     };
-    for (const auto& [url, masked] : cases) EXPECT_EQ(LogText::withoutPassword(url), masked);
+    for (const auto& [url, masked] : urls) EXPECT_EQ(LogText::withoutPassword(url), masked);
 }
 
 // A thread's log state and the URL it parsed last are gone before its later thread_local
