@@ -9,14 +9,14 @@
 
 #include "Sourcefiles/Log.hpp"
 #include "Sourcefiles/LogText.hpp"
+#include "platform/URL.hpp"
 #include "platform/linux/Linux.hpp"
 #include "tests/support/Fakes.hpp"
 
 namespace VeltoSDK {
 namespace {
 
-class LogTest : public testing::FakePlatformTest {
-protected:
+struct LogTest : testing::FakePlatformTest {
     void TearDown() override {
         Velto::setLogHandler(nullptr);
         Velto::setLogLevel(LogLevel::debug);
@@ -31,7 +31,7 @@ protected:
 };
 
 // Once standard output takes lines again, one line says how many it dropped.
-TEST_F(LogTest, WholeLineTagsDebugGateEmptyPiecesAndDroppedLines) {
+TEST_F(LogTest, WholeLineTagsDebugGateEmptyPiecesDroppedLinesAndDigits) {
     locale.zone = "Europe/Berlin";
     clock.seconds = 1796504823.045 - 3600;  // 21:07:03.045 in Berlin
     Log::info("fireEvent API is getting called", {"Sourcefiles/Velto", "fireEvent(_:eventParams:)"},
@@ -53,6 +53,13 @@ TEST_F(LogTest, WholeLineTagsDebugGateEmptyPiecesAndDroppedLines) {
                   "[\u203C\uFE0F] [Log] write(_:) -> 37 log lines dropped: standard output did not "
                   "take them in time",
                   "[\U0001F4AC] [f] fn -> shown", "[\u2139\uFE0F] []  -> "}));
+    // The zone and the locale's digits the platform gives: a locale's first line is formatted
+    // whole, the next from the split formatters and the table of its (multi-byte) digits.
+    clock.seconds = -0.001;
+    locale.zone = "Asia/Kolkata";
+    locale.locale = "ar_EG";
+    for (int line = 0; line < 2; ++line)
+        EXPECT_EQ(Log::formattedNow(), "١٩٧٠-٠١-٠١ ٠٥:٢٩:٥٩٩٩٩") << line;
 }
 
 // A batch keeps its thread's lines for standard output and writes them with one write, whole
@@ -114,31 +121,18 @@ TEST_F(LogTest, TimeOnTheTwelveHourClockFollowsTzAsLocaltimeDoes) {
     ::tzset();
 }
 
-// The zone and the locale's digits the platform gives.
-TEST_F(LogTest, TimeInThePlatformsZoneAndDigits) {
-    clock.seconds = -0.001;
-    locale.zone = "Asia/Kolkata";
-    locale.locale = "ar_EG";
-    // A locale's first line is formatted whole, the next from the split formatters and the
-    // table of its (multi-byte) digits.
-    for (int line = 0; line < 2; ++line)
-        EXPECT_EQ(Log::formattedNow(), "١٩٧٠-٠١-٠١ ٠٥:٢٩:٥٩٩٩٩") << line;
-}
-
 // The names whose formatter skips ICU's canonicalisation are those it would leave as they are.
 TEST(LogLocaleTest, KnownCanonicalLocalesAreWhatIcuMakesOfThem) {
     int known = 0;
-    for (const char* language :
-         {"ar", "bn", "cs", "da", "de", "el", "en", "es", "fa", "fi", "fr",
-          "he", "hi", "hu", "id", "it", "ja", "ko", "ms", "nb", "nl", "pl",
-          "pt", "ro", "ru", "sk", "sv", "th", "tr", "uk", "vi", "zh", "iw"}) {
-        for (int region = 0; region < 26 * 26; ++region) {
-            const std::string name =
-                std::string(language) + '_' + char('A' + region / 26) + char('A' + region % 26);
-            if (!Log::isKnownCanonicalLocale(name)) continue;
-            ++known;
-            EXPECT_STREQ(icu::Locale::createCanonical(name.c_str()).getName(), name.c_str());
-        }
+    const std::string languages =  // and each region, AA to ZZ
+        "ar bn cs da de el en es fa fi fr he hi hu id it ja ko ms nb nl pl pt ro ru sk sv th tr uk "
+        "vi zh iw ";
+    for (size_t i = 0; i < languages.size() / 3 * 26 * 26; ++i) {
+        const std::string name =
+            languages.substr(i / 676 * 3, 2) + '_' + char('A' + i % 676 / 26) + char('A' + i % 26);
+        if (!Log::isKnownCanonicalLocale(name)) continue;
+        ++known;
+        EXPECT_STREQ(icu::Locale::createCanonical(name.c_str()).getName(), name.c_str());
     }
     EXPECT_GT(known, 1000);
     EXPECT_TRUE(Log::isKnownCanonicalLocale("en_US_POSIX"));
@@ -147,8 +141,9 @@ TEST(LogLocaleTest, KnownCanonicalLocalesAreWhatIcuMakesOfThem) {
         EXPECT_FALSE(Log::isKnownCanonicalLocale(changed)) << changed;
 }
 
-// Texts from outside can neither end a line nor drive a terminal; printable text stays.
-TEST(LogTextTest, ControlCharactersBecomeVisibleEscapes) {
+// Texts from outside can neither end a line nor drive a terminal; printable text stays. A
+// password in a URL is masked.
+TEST(LogTextTest, ControlCharactersBecomeVisibleEscapesAndPasswordsAreMasked) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain text, ASCII", "plain text, ASCII"},
         {"caf\u00e9 € 💬", "caf\u00e9 € 💬"},  // UTF-8 kept
@@ -163,10 +158,7 @@ TEST(LogTextTest, ControlCharactersBecomeVisibleEscapes) {
     for (const auto& [text, escaped] : cases) EXPECT_EQ(LogText::escaped(text), escaped) << text;
     EXPECT_EQ(LogText::escaped("{\n  \"a\": \"\\u001b\"\n}\x1b", true),
               "{\n  \"a\": \"\\u001b\"\n}\\u001b");
-}
-
-TEST(LogTextTest, PasswordInUrlIsMasked) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, const char*> urls[] = {
         {"https://user:s3cret@host.example/velto/mob?e=a&pi=b",
          "https://user:***@host.example/velto/mob?e=a&pi=b"},
         {"http://u:p@ss@127.0.0.1:8080/?", "http://u:***@127.0.0.1:8080/?"},
@@ -174,22 +166,27 @@ TEST(LogTextTest, PasswordInUrlIsMasked) {
         {"http://host:8080/p?q=a:b@c", "http://host:8080/p?q=a:b@c"},
         {"user:pw@host/path", "user:***@host/path"},
     };
-    for (const auto& [url, masked] : cases) EXPECT_EQ(LogText::withoutPassword(url), masked);
+    for (const auto& [url, masked] : urls) EXPECT_EQ(LogText::withoutPassword(url), masked);
 }
 
-// A thread's log state is gone before its later thread_local destructors run (and, on the
-// main thread, before static destructors at exit); lines written from them are still whole.
-TEST_F(LogTest, LinesFromAThreadsLastDestructorsAreWhole) {
+// A thread's log state and the URL it parsed last are gone before its later thread_local
+// destructors run (and, on the main thread, before static destructors at exit); lines written
+// from them are still whole, and what they parse is not kept (LeakSanitizer sees it kept).
+TEST_F(LogTest, LinesAndUrlsFromAThreadsLastDestructors) {
     clock.seconds = 1796551445.007;  // 2026-12-06 10:04:05.007 UTC
     std::thread([] {
         struct LogsWhenDestroyed {
             ~LogsWhenDestroyed() {
-                for (int line = 0; line < 2; ++line) Log::info("last", {"f", "fn"}, 2);
+                for (int line = 0; line < 2; ++line) {
+                    Log::info("last", {"f", "fn"}, 2);
+                    EXPECT_TRUE(platform::URL::fromString("http://127.0.0.1/late"));
+                }
             }
         };
         thread_local LogsWhenDestroyed logsLast;  // made first, so destroyed last
         (void)&logsLast;
         for (int line = 0; line < 2; ++line) Log::info("first", {"f", "fn"}, 1);
+        EXPECT_TRUE(platform::URL::fromString("http://127.0.0.1/first"));
     }).join();
     const std::string first = "2026-12-06 10:04:05007 [\u2139\uFE0F] [f]:1 fn -> first\n",
                       last = "2026-12-06 10:04:05007 [\u2139\uFE0F] [f]:2 fn -> last\n";
@@ -198,7 +195,7 @@ TEST_F(LogTest, LinesFromAThreadsLastDestructorsAreWhole) {
 
 // The handler takes every line at or above the minimum level (debug lines in debug mode
 // only), whole and escaped, instead of standard output; without it, output gets them again.
-TEST_F(LogTest, HandlerTakesTheLinesOfTheMinimumLevelUntilRemoved) {
+TEST_F(LogTest, HandlerTakesTheLinesOfTheMinimumLevelUntilRemovedOrReplaced) {
     clock.seconds = 1796551445.007;
     std::vector<std::string> handled;
     Velto::setLogHandler([&](LogLevel level, std::string_view line) {
@@ -228,6 +225,16 @@ TEST_F(LogTest, HandlerTakesTheLinesOfTheMinimumLevelUntilRemoved) {
     EXPECT_TRUE(output.writes().empty());
     Velto::setLogHandler([](LogLevel, std::string_view) { throw std::runtime_error("dropped"); });
     Log::error("lost", {"f", "fn"}, 1);  // what a handler throws stays in the library
+    // A handler may replace itself: what it owns lives until its call returns.
+    auto owned = std::make_shared<std::string>("first");  // freed with the first handler
+    Velto::setLogHandler([&, owned](LogLevel, std::string_view) {
+        Velto::setLogHandler([&](LogLevel, std::string_view) { handled.push_back("second"); });
+        handled.push_back(*owned);
+    });
+    handled.clear();
+    Log::error("a", {"f", "fn"}, 1);
+    Log::error("b", {"f", "fn"}, 1);
+    EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
     Velto::setLogHandler(nullptr);
     Velto::setLogLevel(LogLevel::error);
     writeOneOfEach();
@@ -259,19 +266,6 @@ TEST_F(LogTest, ReplacedHandlerIsGoneWhenTheSetterReturns) {
     stop = true;
     for (auto& writer : writers) writer.join();
     EXPECT_GT(calls, 0);
-}
-
-TEST_F(LogTest, AHandlerMayReplaceItself) {
-    std::vector<std::string> seen;
-    auto second = [&](LogLevel, std::string_view) { seen.push_back("second"); };
-    auto owned = std::make_shared<std::string>("first");  // freed with the first handler
-    Velto::setLogHandler([&, owned](LogLevel, std::string_view) {
-        Velto::setLogHandler(second);
-        seen.push_back(*owned);  // still alive until this call returns
-    });
-    Log::error("a", {"f", "fn"}, 1);
-    Log::error("b", {"f", "fn"}, 1);
-    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace

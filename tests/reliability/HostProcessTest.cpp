@@ -14,15 +14,14 @@ int fire(std::vector<std::string> args, int out = -1) {
 }
 
 // A collector over TLS, its certificate trusted by the hosts through SSL_CERT_FILE.
-class HostProcess : public ::testing::Test {
-protected:
+struct HostProcess : ::testing::Test {
     const TemporaryDirectory dir;
-    const TestCertificate certificate = writeCertificate(dir.path, "cert", "IP:127.0.0.1");
-    Collector collector{{VELTO_COLLECTOR_PATH, "--tls-cert", certificate.certFile, "--tls-key",
-                         certificate.keyFile, "--no-ui", "--out", "/dev/null"}};
+    const std::string cert = writeCertificate(dir.path, "cert", "IP:127.0.0.1");
+    ChildProcess collector{{VELTO_COLLECTOR_PATH, "--tls-cert", cert + ".crt", "--tls-key",
+                            cert + ".key", "--no-ui", "--out", "/dev/null"}};
     const std::string url = collector.start();
     const bool trusted = ::unsetenv("CURL_CA_BUNDLE") == 0 &&  // it would win
-                         ::setenv("SSL_CERT_FILE", certificate.certFile.c_str(), 1) == 0;
+                         ::setenv("SSL_CERT_FILE", (cert + ".crt").c_str(), 1) == 0;
 };
 
 // Logging into a closed, full or unread standard output (SIGPIPE at its default, as in most
@@ -33,18 +32,16 @@ TEST_F(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
          {"closed pipe", "full pipe", "full device", "closed", "unread pipe"}) {
         int fds[2] = {-1, -1};
         if (kind == "full device") fds[1] = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        const int blocking = kind == "unread pipe" ? 0 : O_NONBLOCK;
-        ASSERT_TRUE(!kind.ends_with("pipe") || ::pipe2(fds, O_CLOEXEC | blocking) == 0);
+        const int flags = O_CLOEXEC | (kind == "unread pipe" ? 0 : O_NONBLOCK);
+        ASSERT_TRUE(!kind.ends_with("pipe") || ::pipe2(fds, flags) == 0);
         const std::string block(4096, 'x');
         while (kind == "full pipe" && ::write(fds[1], block.data(), block.size()) > 0) continue;
         if (kind == "closed pipe") ::close(std::exchange(fds[0], -1));
+        const int out = kind == "closed" ? kClosedOutput : fds[1];
         const std::string events = kind == "unread pipe" ? "2000" : "5";
-        EXPECT_EQ(fire({"--base-url", url, "--count", events, "--timeout", "50", "Lead"},
-                       kind == "closed" ? kClosedOutput : fds[1]),
-                  0)
+        EXPECT_EQ(fire({"--base-url", url, "--count", events, "--timeout", "50", "Lead"}, out), 0)
             << kind;
-        ::close(fds[1]);
-        ::close(fds[0]);
+        for (int fd : fds) ::close(fd);
     }
 }
 
@@ -59,10 +56,9 @@ TEST_F(HostProcess, OutsideTextsCannotForgeLines) {
     for (std::optional<std::string> line; lines.size() < 9 && (line = host.readLine());)
         lines.push_back(*line);
     ASSERT_EQ(lines.size(), 3u) << "initialised, fireEvent, Host URL: the event is not sent";
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
-        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-    }
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line.find_first_of("\r\x1b") == line.npos && line.find("s3cret") == line.npos)
+            << line;
     EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:9/"), std::string::npos);
 }
 
@@ -84,12 +80,11 @@ TEST_F(HostProcess, ReturningFromMainMidTransferExitsCleanly) {
 class Forks : public LoopbackTest {};
 
 TEST_F(Forks, ChildrenForkedWhileAThreadFiresSendTheirOwnEvents) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer cannot start threads after a multi-threaded fork";
-#elif defined(__SANITIZE_ADDRESS__)
-    // This runtime's allocator takes no lock around fork, so a child forked while another
-    // thread allocates can hang inside malloc before any of our code runs (about 1 in 12 runs).
-    GTEST_SKIP() << "the address sanitizer's allocator is not fork-safe in this runtime";
+    // The thread sanitizer cannot start threads after a multi-threaded fork. The address
+    // sanitizer's allocator takes no lock around fork, so a child forked while another thread
+    // allocates can hang inside malloc before any of our code runs (about 1 in 12 runs).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "this sanitizer's runtime is not fork-safe";
 #endif
     LoopbackServer server(answer200), children(answer200);
     Velto::initialize("px-forks");
