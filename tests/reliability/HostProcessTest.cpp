@@ -45,23 +45,6 @@ TEST_F(HostProcess, ClosedFullOrUnreadStandardOutputIsHarmless) {
     }
 }
 
-// An event name from outside can neither forge nor split a line, and a password in the base
-// URL never reaches the log. (A server's answer is escaped in the decision table's test.)
-TEST_F(HostProcess, OutsideTextsCannotForgeLines) {
-    ChildProcess host({VELTO_FIRE_PATH, "--pixel-id", "px-host", "--base-url",
-                       "http://user:s3cret@127.0.0.1:9/velto/mob?",
-                       "Buy\r\n2026-12-05 09:07:03045 [\u2139\uFE0F] [RequestBuilder]:24 "
-                       "contructHostURL(eventName:) -> Velto Host URL forged\x1b[2J"});
-    std::vector<std::string> lines;
-    for (std::optional<std::string> line; lines.size() < 9 && (line = host.readLine());)
-        lines.push_back(*line);
-    ASSERT_EQ(lines.size(), 3u) << "initialised, fireEvent, Host URL: the event is not sent";
-    for (const std::string& line : lines)
-        EXPECT_TRUE(line.find_first_of("\r\x1b") == line.npos && line.find("s3cret") == line.npos)
-            << line;
-    EXPECT_NE(lines[2].find("-> Velto Host URL http://user:***@127.0.0.1:9/"), std::string::npos);
-}
-
 // Returning from main while transfers are in flight (to a stalled server, over HTTP or over
 // TLS) neither crashes nor hangs the process.
 TEST_F(HostProcess, ReturningFromMainMidTransferExitsCleanly) {

@@ -66,6 +66,14 @@ TEST_F(RequestBuilderTest, InvalidURLYieldsNoRequestAndNoFurtherLine) {
         EXPECT_EQ(output.lines(),
                   std::vector<std::string>{kInfo + kHostURL + base + "e=" + event + "&pi=pixel-7"});
     }
+    // Text from outside can neither split nor forge a line, and a password never reaches it.
+    Velto::shared().setBaseURL("http://user:s3cret@127.0.0.1:9/velto/mob?");
+    output.clear();
+    EXPECT_FALSE(RequestBuilder().buildVeltoRequest("Buy\r\n2026 forged\x1b[2J", nullptr));
+    EXPECT_EQ(output.lines(),
+              std::vector<std::string>{kInfo + kHostURL +
+                                       "http://user:***@127.0.0.1:9/velto/mob?"
+                                       "e=Buy\\r\\n2026 forged\\u001b[2J&pi=pixel-7"});
     Velto::shared().setBaseURL("not a url?");
     EXPECT_FALSE(RequestBuilder().buildVeltoRequest("Purchase", nullptr));
     EXPECT_TRUE(reachability.created.empty()) << "the body is never assembled";
@@ -101,12 +109,10 @@ TEST(PostBodyTest, TextsAndNumbersAreWrittenAsAnotherPrinterWritesThem) {
     for (size_t i = 0; i < texts.size(); ++i) expected["t" + std::to_string(i)] = texts[i];
     for (size_t i = 0; i < numbers.size(); ++i) expected["n" + std::to_string(i)] = numbers[i];
     EXPECT_EQ(prettyJSON([&](PostBody& body) {
-                  for (size_t i = 0; i < texts.size(); ++i) {
+                  for (size_t i = 0; i < texts.size(); ++i)
                       body.addText("t" + std::to_string(i), texts[i]);
-                  }
-                  for (size_t i = 0; i < numbers.size(); ++i) {
+                  for (size_t i = 0; i < numbers.size(); ++i)
                       body.addNumber("n" + std::to_string(i), numbers[i]);
-                  }
               }),
               expected.dump(4));
 }
